@@ -1,14 +1,18 @@
 #pragma once
-// Reading a list of proxies to import. Two kinds of line, mixed freely in one text (UTF-8):
-//   address:port                          e.g. 1.45.3.7:8080; region and carrier from the region database
-//   address port region carrier           the pool file's line (see proxyPool.h), blocks included
+// Reading a plain list of proxies to import. Two kinds of line, mixed freely in one text (UTF-8):
+//   address:port                          e.g. 1.45.3.7:8080; region and carrier from the region database;
+//                                         or one proxy written any other way proxyForm.h reads
+//                                         (socks5://user:pass@1.45.3.7:1080, 1.45.3.7:8080:user:pass)
+//   address port region carrier           the pool file's line (see poolFile.h), blocks included
 // Blank lines and lines starting with "#" are ignored; a bad line is reported and skipped.
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "service/sources/addressRule.h"
 #include "service/sources/ipRegion.h"
+#include "service/sources/proxyForm.h"
 #include "service/store/poolStore.h"
 
 struct ProxyList {
@@ -19,6 +23,11 @@ struct ProxyList {
 // `regions` may be null (or know nothing): address:port entries then have no region or carrier. A
 // line holding an address `rule` refuses is reported and skipped.
 ProxyList parseProxyList(std::string_view utf8Text, const IpRegionDb* regions, const AddressRule& rule = {});
+
+// Checks a proxy as a source wrote it (its address, its port, then the address rule) and fills in the entry
+// to store and the address in host order. The reason it is refused ("bad address", "bad port",
+// "10.0.0.1 (private): refused from a web source (--allow-private takes it)"), or empty.
+std::string acceptProxy(const ProxyForm& form, const AddressRule& rule, NewProxy& proxy, std::uint32_t& address);
 
 // Fills in region and carrier from the database; an address it does not know keeps them empty.
 void locate(NewProxy& proxy, std::uint32_t address, const IpRegionDb* regions);
